@@ -1,0 +1,504 @@
+#include <QtTest>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
+
+#include "platform/dispatch/Guarded.h"
+#include "platform/dispatch/MainQueue.h"
+#include "platform/net/CurlHttpTransport.h"
+#include "tests/fakes/FakeHttpTransport.h"
+#include "tests/platform/net/LocalServer.h"
+#include <zlib.h>
+
+using namespace vynlex;
+using namespace std::chrono_literals;
+using Kind = TransportError::Kind;
+
+namespace {
+
+using Outcome = tl::expected<HttpResponse, TransportError>;
+
+HttpRequest get(const QUrl &url)
+{
+    HttpRequest request;
+    request.url = url;
+    return request;
+}
+
+QUrl urlOf(const LocalServer &server, const QString &path = QStringLiteral("/"))
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.port()).arg(path));
+}
+
+QByteArray ok(const QByteArray &body, const QByteArray &headers = {})
+{
+    return "HTTP/1.1 200 OK\r\n" + headers + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+/// zlib's `windowBits`: 31 for gzip, 15 for zlib, -15 for bare deflate.
+QByteArray compressed(const QByteArray &plain, int windowBits)
+{
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    QByteArray packed(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(plain.size()))) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
+    stream.avail_in = static_cast<uInt>(plain.size());
+    stream.next_out = reinterpret_cast<Bytef *>(packed.data());
+    stream.avail_out = static_cast<uInt>(packed.size());
+    deflate(&stream, Z_FINISH);
+    packed.truncate(static_cast<qsizetype>(stream.total_out));
+    deflateEnd(&stream);
+    return packed;
+}
+
+HttpSessionConfiguration compressing()
+{
+    HttpSessionConfiguration configuration;
+    configuration.additionalHeaders = {{"Accept-Encoding", "gzip, deflate, br"}};
+    return configuration;
+}
+
+/// Sends and waits.
+Outcome exchange(HttpTransport &session, const HttpRequest &request)
+{
+    std::optional<Outcome> outcome;
+    session.send(request, [&](const Outcome &answer) { outcome = answer; });
+    if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 20'000))
+        qFatal("no outcome");
+    return *outcome;
+}
+
+Outcome exchange(const LocalServer &server, const HttpSessionConfiguration &configuration = {})
+{
+    CurlHttpTransport session(configuration);
+    return exchange(session, get(urlOf(server)));
+}
+
+Kind errorOf(const Outcome &outcome)
+{
+    if (outcome)
+        qFatal("an error was expected, and the answer is %d", outcome->status);
+    return outcome.error().kind;
+}
+
+/// A transport together with the server that it talks to.
+class Subject {
+public:
+    virtual ~Subject() = default;
+    virtual std::unique_ptr<HttpTransport> makeSession() = 0;
+    virtual QUrl url() const = 0;
+    virtual bool hasArrived(int count) const = 0;
+    virtual void answerNext(int status, const QByteArray &body) = 0;
+};
+
+class FakeSubject final : public Subject {
+public:
+    std::unique_ptr<HttpTransport> makeSession() override { return m_network.makeSession(); }
+    QUrl url() const override { return QUrl(QStringLiteral("https://service.test/")); }
+    bool hasArrived(int count) const override { return m_network.requestCount() >= count; }
+    void answerNext(int status, const QByteArray &body) override { m_network.answer(m_next++, status, body); }
+
+private:
+    FakeHttpNetwork m_network;
+    int m_next = 0;
+};
+
+class ShippedSubject final : public Subject {
+public:
+    ~ShippedSubject() override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_ending = true;
+        m_changed.notify_all();
+    }
+
+    std::unique_ptr<HttpTransport> makeSession() override { return std::make_unique<CurlHttpTransport>(); }
+    QUrl url() const override { return urlOf(m_server); }
+    bool hasArrived(int count) const override { return m_arrived >= count; }
+    void answerNext(int status, const QByteArray &body) override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_answers.push_back("HTTP/1.1 " + QByteArray::number(status) +
+                            " Some\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        m_changed.notify_all();
+    }
+
+private:
+    void serve(Peer &peer)
+    {
+        while (!peer.readHead().isEmpty()) {
+            ++m_arrived;
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_ending || !m_answers.empty(); });
+            if (m_answers.empty())
+                return;
+            peer.write(m_answers.front());
+            m_answers.pop_front();
+        }
+    }
+
+    std::atomic<int> m_arrived = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<QByteArray> m_answers;
+    bool m_ending = false;
+    LocalServer m_server{[this](Peer &peer) { serve(peer); }};
+};
+
+} // namespace
+
+class TestHttpTransport : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Subject> makeSubject()
+    {
+        QFETCH_GLOBAL(bool, shipped);
+        return shipped ? std::unique_ptr<Subject>(std::make_unique<ShippedSubject>()) : std::make_unique<FakeSubject>();
+    }
+
+private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("shipped");
+        QTest::newRow("fake") << false;
+        QTest::newRow("shipped") << true;
+    }
+
+    void anyStatusIsAnAnswerOnTheMainQueue_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("good") << 200 << QByteArray("fine");
+        QTest::newRow("an empty body is there") << 200 << QByteArray();
+        QTest::newRow("a redirect is not followed") << 302 << QByteArray("elsewhere");
+        QTest::newRow("refused") << 401 << QByteArray("{}");
+        QTest::newRow("of no standard") << 467 << QByteArray("x");
+        QTest::newRow("broken") << 503 << QByteArray("sorry");
+    }
+    void anyStatusIsAnAnswerOnTheMainQueue()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        const auto subject = makeSubject();
+        const auto session = subject->makeSession();
+        std::vector<Outcome> outcomes;
+        bool onMain = false;
+        session->send(get(subject->url()), [&](const Outcome &outcome) {
+            outcomes.push_back(outcome);
+            onMain = MainQueue::isCurrent();
+        });
+        QVERIFY(outcomes.empty());
+        QTRY_VERIFY(subject->hasArrived(1));
+        subject->answerNext(status, body);
+        QTRY_COMPARE(outcomes.size(), 1U);
+        QVERIFY(onMain);
+        QVERIFY(outcomes[0]);
+        QCOMPARE(outcomes[0]->status, status);
+        QVERIFY(outcomes[0]->body.has_value());
+        QCOMPARE(*outcomes[0]->body, body);
+    }
+
+    void aCompletionMayDestroyItsSession()
+    {
+        const auto subject = makeSubject();
+        auto session = subject->makeSession();
+        int called = 0;
+        for (int i = 0; i < 2; ++i) {
+            session->send(get(subject->url()), [&](const Outcome &) {
+                ++called;
+                session.reset();
+            });
+        }
+        QTRY_VERIFY(subject->hasArrived(2));
+        subject->answerNext(200, "a");
+        QTRY_COMPARE(called, 1);
+        subject->answerNext(200, "b");
+        QTest::qWait(0);
+        QCOMPARE(called, 1);
+    }
+
+    void aDestroyedSessionCallsNobodyAndLetsGoOnTheMainThread()
+    {
+        const auto subject = makeSubject();
+        auto session = subject->makeSession();
+        bool called = false;
+        bool destroyedOnMain = false;
+        auto owned = std::shared_ptr<int>(new int, [&](const int *value) {
+            destroyedOnMain = MainQueue::isCurrent();
+            delete value;
+        });
+        session->send(get(subject->url()), [&called, owned](const Outcome &) { called = true; });
+        owned.reset();
+        QTRY_VERIFY(subject->hasArrived(1));
+        session.reset();
+        QVERIFY(destroyedOnMain);
+
+        // Another session's answer comes after anything that the first may have left behind.
+        const auto other = subject->makeSession();
+        bool otherCalled = false;
+        other->send(get(subject->url()), [&](const Outcome &) { otherCalled = true; });
+        subject->answerNext(200, "late");
+        QTRY_VERIFY(subject->hasArrived(2));
+        subject->answerNext(200, "other");
+        QTRY_VERIFY(otherCalled);
+        QVERIFY(!called);
+    }
+};
+
+/// What only the shipped transport has: a wire.
+class TestCurlHttpTransport : public QObject {
+    Q_OBJECT
+
+private slots:
+    void whatGoesOutIsWhatWasListed_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray listed = "Accept-Encoding: gzip, deflate, br\r\nConnection: keep-alive\r\n"
+                                  "x-ODD-case: 1\r\nAuthorization: Bearer t\r\nX-Empty:\r\nconnecTion-id: a: b\r\n";
+        QTest::newRow("get") << QByteArray("GET") << "/a/../b?q=%E0%A4%A8%20%26%2B&r=a+b#part" << QByteArray()
+                             << "GET /a/../b?q=%E0%A4%A8%20%26%2B&r=a+b HTTP/1.1\r\nHost: H\r\n" + listed + "\r\n";
+        QTest::newRow("post") << QByteArray("POST") << "/p" << QByteArray("[{}]")
+                              << "POST /p HTTP/1.1\r\nHost: H\r\n" + listed + "Content-Length: 4\r\n\r\n[{}]";
+        QTest::newRow("post of nothing") << QByteArray("POST") << "/p" << QByteArray()
+                                         << "POST /p HTTP/1.1\r\nHost: H\r\n" + listed + "Content-Length: 0\r\n\r\n";
+        QTest::newRow("put") << QByteArray("PUT") << "/p" << QByteArray("x")
+                             << "PUT /p HTTP/1.1\r\nHost: H\r\n" + listed + "Content-Length: 1\r\n\r\nx";
+        QTest::newRow("delete") << QByteArray("DELETE") << "/p" << QByteArray()
+                                << "DELETE /p HTTP/1.1\r\nHost: H\r\n" + listed + "\r\n";
+        QTest::newRow("no Expect for a long body")
+            << QByteArray("POST") << "/p" << QByteArray(2'000'000, 'x')
+            << "POST /p HTTP/1.1\r\nHost: H\r\n" + listed + "Content-Length: 2000000\r\n\r\n" +
+                   QByteArray(2'000'000, 'x');
+    }
+    void whatGoesOutIsWhatWasListed()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, expected);
+        Guarded<QByteArray> received;
+        const LocalServer server([&](Peer &peer) {
+            QByteArray all = peer.readHead();
+            all += peer.read(body.size());
+            received.set(all);
+            peer.write(ok("done", "Set-Cookie: a=b\r\n"));
+            QVERIFY(peer.readHead() == all.left(all.indexOf("\r\n\r\n") + 4)); // the second time, without a cookie
+            peer.read(body.size());
+            peer.write(ok("again"));
+        });
+        HttpSessionConfiguration configuration = compressing();
+        configuration.additionalHeaders.emplace_back("Connection", "keep-alive");
+        configuration.additionalHeaders.emplace_back("AUTHORIZATION", "replaced");
+        HttpRequest request;
+        request.method = method;
+        request.url = urlOf(server, path);
+        request.body = body;
+        request.headers = {
+            {"x-ODD-case", "1"}, {"Authorization", "Bearer t"}, {"X-Empty", ""}, {"connecTion-id", "a: b"}};
+        CurlHttpTransport session(configuration);
+        QCOMPARE(exchange(session, request)->body, QByteArray("done"));
+        const QByteArray host = "127.0.0.1:" + QByteArray::number(server.port());
+        QCOMPARE(received.copy(), expected.replace("Host: H", "Host: " + host));
+        QCOMPARE(exchange(session, request)->body, QByteArray("again"));
+        QCOMPARE(server.connectionCount(), 1);
+    }
+
+    void responseHeadersKeepTheirOrderAndInterimOnesAreDropped()
+    {
+        const LocalServer server([&](Peer &peer) {
+            peer.readHead();
+            peer.write("HTTP/1.1 103 Early Hints\r\nLink: x\r\n\r\n" + ok("b", "X-b: 2\r\nx-A:  1 \r\nX-b: 3\r\n"));
+        });
+        const HttpHeaders expected = {{"X-b", "2"}, {"x-A", "1"}, {"X-b", "3"}, {"Content-Length", "1"}};
+        QCOMPARE(exchange(server)->headers, expected);
+    }
+
+    void bodiesAreDecoded_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("packed");
+        const QByteArray plain = "नमस्ते";
+        QTest::newRow("gzip") << QByteArray("gzip") << compressed(plain, 31);
+        QTest::newRow("deflate") << QByteArray("deflate") << compressed(plain, 15);
+        QTest::newRow("bare deflate") << QByteArray("deflate") << compressed(plain, -15);
+        // One meta-block of literals.
+        QTest::newRow("br") << QByteArray("br") << QByteArray("\x8b\x08\x80", 3) + plain + '\x03';
+        QTest::newRow("none") << QByteArray("identity") << plain;
+    }
+    void bodiesAreDecoded()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, packed);
+        const LocalServer server([&](Peer &peer) {
+            peer.readHead();
+            peer.write(ok(packed, "Content-Encoding: " + encoding + "\r\n"));
+        });
+        const Outcome outcome = exchange(server, compressing());
+        QVERIFY2(outcome, outcome ? "" : qPrintable(outcome.error().message));
+        QCOMPARE(*outcome->body, QByteArray("नमस्ते"));
+    }
+
+    void aDamagedAnswerIsAnError_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<Kind>("kind");
+        const QByteArray gzip = compressed(QByteArray(100'000, 'x'), 31);
+        const QByteArray bomb = compressed(QByteArray(3'000'000, 'x'), 31);
+        const QByteArray isGzip = "Content-Encoding: gzip\r\n";
+        const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+        QTest::newRow("short of its length")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort") << false << Kind::Truncated;
+        QTest::newRow("no last chunk") << chunked + "3\r\nabc\r\n" << false << Kind::Truncated;
+        QTest::newRow("half a chunk") << chunked + "30\r\nabc" << false << Kind::Truncated;
+        QTest::newRow("garbled gzip") << ok("this is not gzip at all", isGzip) << false << Kind::Truncated;
+        QTest::newRow("gzip with a hole") << ok(gzip.left(30) + gzip.mid(50), isGzip) << false << Kind::Truncated;
+        QTest::newRow("plainly too large") << ok(QByteArray(1'000'001, 'x')) << false << Kind::TooLarge;
+        QTest::newRow("too large once decoded") << ok(bomb, isGzip) << false << Kind::TooLarge;
+        QTest::newRow("endless headers")
+            << "HTTP/1.1 200 OK\r\n" + QByteArray("X-A: 0123456789012345678901234567890123456789\r\n").repeated(20'000)
+            << false << Kind::TooLarge;
+        QTest::newRow("nothing") << QByteArray() << false << Kind::Io;
+        QTest::newRow("not HTTP") << QByteArray("SSH-2.0-x\r\n") << false << Kind::Io;
+        QTest::newRow("reset") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nsho") << true << Kind::Io;
+    }
+    void aDamagedAnswerIsAnError()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, reset);
+        QFETCH(Kind, kind);
+        const LocalServer server([&](Peer &peer) {
+            peer.readHead();
+            peer.write(answer);
+            if (reset)
+                peer.reset();
+        });
+        HttpSessionConfiguration configuration = compressing();
+        configuration.maximumBodyBytes = 1'000'000;
+        QCOMPARE(errorOf(exchange(server, configuration)), kind);
+    }
+
+    void aBodyOfJustTheLimitIsTaken()
+    {
+        const LocalServer server([&](Peer &peer) {
+            peer.readHead();
+            peer.write(ok(compressed(QByteArray(1'000'000, 'x'), 31), "Content-Encoding: gzip\r\n"));
+        });
+        HttpSessionConfiguration configuration = compressing();
+        configuration.maximumBodyBytes = 1'000'000;
+        QCOMPARE(exchange(server, configuration)->body->size(), 1'000'000);
+    }
+
+    void requestsThatCannotBeSentAreRefused_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<Kind>("kind");
+        const QString good = QStringLiteral("http://127.0.0.1:1/");
+        QTest::newRow("no URL") << QString() << QByteArray("GET") << QByteArray("A") << QByteArray("b")
+                                << Kind::InvalidRequest;
+        QTest::newRow("a file") << "file:///etc/hostname" << QByteArray("GET") << QByteArray("A") << QByteArray("b")
+                                << Kind::InvalidRequest;
+        QTest::newRow("another protocol")
+            << "ftp://127.0.0.1/" << QByteArray("GET") << QByteArray("A") << QByteArray("b") << Kind::InvalidRequest;
+        QTest::newRow("a user name") << "http://me:secret@127.0.0.1:1/" << QByteArray("GET") << QByteArray("A")
+                                     << QByteArray("b") << Kind::InvalidRequest;
+        QTest::newRow("method") << good << QByteArray("GET /x") << QByteArray("A") << QByteArray("b")
+                                << Kind::InvalidRequest;
+        QTest::newRow("header name") << good << QByteArray("GET") << QByteArray("A:") << QByteArray("b")
+                                     << Kind::InvalidRequest;
+        QTest::newRow("header value") << good << QByteArray("GET") << QByteArray("A") << QByteArray("b\r\nC: d")
+                                      << Kind::InvalidRequest;
+        QTest::newRow("nobody listens") << good << QByteArray("GET") << QByteArray("A") << QByteArray("b")
+                                        << Kind::ConnectionRefused;
+        QTest::newRow("no such name") << "http://nowhere.invalid/" << QByteArray("GET") << QByteArray("A")
+                                      << QByteArray("b") << Kind::HostNotFound;
+    }
+    void requestsThatCannotBeSentAreRefused()
+    {
+        QFETCH(QString, url);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, value);
+        QFETCH(Kind, kind);
+        HttpRequest request;
+        request.url = QUrl(url);
+        request.method = method;
+        request.headers = {{name, value}};
+        CurlHttpTransport session;
+        const Outcome outcome = exchange(session, request);
+        QCOMPARE(errorOf(outcome), kind);
+        QVERIFY(!outcome.error().message.contains(QLatin1String("secret")));
+    }
+
+    void theTimeLimitCountsWhileARequestWaitsForItsTurn()
+    {
+        const LocalServer server([&](Peer &peer) { peer.readHead(), peer.readHead(); });
+        HttpSessionConfiguration configuration;
+        configuration.maximumConnectionsPerHost = 1;
+        CurlHttpTransport session(configuration);
+        std::vector<std::pair<int, Kind>> ends;
+        for (int i = 0; i < 2; ++i) {
+            HttpRequest request = get(urlOf(server, QStringLiteral("/?token=secret")));
+            request.timeout = i == 0 ? 60ms : 30ms;
+            session.send(request, [&ends, i](const Outcome &outcome) {
+                QVERIFY(!outcome.error().message.contains(QLatin1String("secret")));
+                ends.emplace_back(i, errorOf(outcome));
+            });
+        }
+        QTRY_COMPARE(ends.size(), 2U);
+        QCOMPARE(ends[0], std::pair(1, Kind::Timeout));
+        QCOMPARE(ends[1], std::pair(0, Kind::Timeout));
+        QCOMPARE(server.connectionCount(), 1);
+    }
+
+    void sixtyRequestsShareFifteenConnections()
+    {
+        std::atomic<int> atOnce = 0;
+        std::atomic<int> most = 0;
+        std::mutex mutex;
+        std::condition_variable changed;
+        const LocalServer server([&](Peer &peer) {
+            for (QByteArray head = peer.readHead(); !head.isEmpty(); head = peer.readHead()) {
+                const int now = ++atOnce;
+                {
+                    // The first fifteen wait for each other: that many must come at the same time.
+                    std::unique_lock lock(mutex);
+                    most = std::max(most.load(), now);
+                    changed.notify_all();
+                    changed.wait(lock, [&] { return most >= 15; });
+                }
+                --atOnce;
+                peer.write(ok(head.mid(5, head.indexOf(" HTTP") - 5)));
+            }
+        });
+        HttpSessionConfiguration configuration;
+        configuration.maximumConnectionsPerHost = 15;
+        CurlHttpTransport session(configuration);
+        std::set<QByteArray> bodies;
+        for (int i = 0; i < 60; ++i) {
+            session.send(get(urlOf(server, QStringLiteral("/%1").arg(i))),
+                         [&](const Outcome &outcome) { bodies.insert(*outcome->body); });
+        }
+        QTRY_COMPARE(bodies.size(), 60U);
+        QCOMPARE(most.load(), 15);
+        QCOMPARE(server.connectionCount(), 15);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    TestHttpTransport contract;
+    TestCurlHttpTransport curl;
+    return QTest::qExec(&contract, argc, argv) + QTest::qExec(&curl, argc, argv);
+}
+
+#include "tst_http_transport.moc"
