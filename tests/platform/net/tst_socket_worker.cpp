@@ -1,0 +1,434 @@
+#include <QtTest>
+
+#include "platform/dispatch/Guarded.h"
+#include "platform/net/BeastSocketWorker.h"
+#include "tests/fakes/FakeSocketWorker.h"
+#include "tests/platform/net/Frames.h"
+
+using namespace vynlex;
+using namespace std::chrono_literals;
+
+namespace {
+
+template<typename... Functions> struct Overloaded : Functions... {
+    using Functions::operator()...;
+};
+template<typename... Functions> Overloaded(Functions...) -> Overloaded<Functions...>;
+
+QString describe(const WebSocketEvent &event)
+{
+    using namespace websocket;
+    static constexpr std::array kinds = {"InvalidUrl", "HostNotFound", "ConnectionFailed", "Proxy", "Tls",
+                                         "Timeout",    "Refused",      "Protocol",         "Io"};
+    return std::visit(
+        Overloaded{
+            [](const Connected &) { return QStringLiteral("connected"); },
+            [](const Disconnected &e) { return QStringLiteral("disconnected %1 %2").arg(e.code).arg(e.reason); },
+            [](const Text &e) { return QStringLiteral("text ") + QString::fromUtf8(e.utf8); },
+            [](const Binary &e) { return QStringLiteral("binary %1").arg(e.data.size()); },
+            [](const Ping &) { return QStringLiteral("ping"); },
+            [](const Pong &) { return QStringLiteral("pong"); },
+            [](const ViabilityChanged &) { return QStringLiteral("viability"); },
+            [](const PeerClosed &) { return QStringLiteral("peerClosed"); },
+            [](const Error &e) {
+                return QStringLiteral("error %1 %2")
+                    .arg(QLatin1String(kinds[static_cast<std::size_t>(e.error.kind)]))
+                    .arg(e.error.httpStatus);
+            },
+            [](const ReconnectSuggested &) { return QStringLiteral("reconnect"); },
+            [](const Cancelled &) { return QStringLiteral("cancelled"); },
+        },
+        event);
+}
+
+void echo(Peer &peer)
+{
+    upgrade(peer);
+    for (;;) {
+        const Frame received = readFrame(peer);
+        if (received.opcode == -1)
+            return;
+        peer.write(frame(received.opcode, received.payload));
+        if (received.opcode == CloseFrame)
+            return; // It is the server that ends the TCP connection.
+    }
+}
+
+/// A worker together with a server that sends everything back, closing frames included.
+class Subject {
+public:
+    virtual ~Subject() = default;
+    virtual SocketWorker &worker() = 0;
+    virtual QUrl url() const = 0;
+    virtual void step() {}
+
+    void onWorker(const Task &task)
+    {
+        std::atomic<bool> done = false;
+        worker().post([&] {
+            task();
+            done = true;
+        });
+        if (!QTest::qWaitFor([&] { return step(), done.load(); }))
+            qFatal("a posted task never ran");
+    }
+};
+
+class FakeSubject final : public Subject {
+public:
+    SocketWorker &worker() override { return m_worker; }
+    QUrl url() const override { return QUrl(QStringLiteral("wss://service.test/")); }
+    void step() override
+    {
+        m_worker.advance(1ms);
+        for (FakeSocket socket : m_worker.sockets()) {
+            if (socket.isConnecting())
+                socket.connected();
+            for (auto messages = socket.takeSent(); !messages.empty(); messages = socket.takeSent()) {
+                for (const FakeSocketMessage &message : messages) {
+                    if (message.kind == FakeSocketMessage::Kind::Text)
+                        socket.text(message.data);
+                    else
+                        socket.binary(message.data);
+                }
+            }
+            if (const auto closing = socket.closing(); closing && !socket.hasEnded())
+                socket.disconnected(closing->code, QString::fromUtf8(closing->reason));
+        }
+    }
+
+private:
+    FakeSocketWorker m_worker;
+};
+
+class ShippedSubject final : public Subject {
+public:
+    SocketWorker &worker() override { return m_worker; }
+    QUrl url() const override { return QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(m_server.port())); }
+
+private:
+    LocalServer m_server{echo};
+    BeastSocketWorker m_worker;
+};
+
+} // namespace
+
+class TestSocketWorker : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Subject> makeSubject()
+    {
+        QFETCH_GLOBAL(bool, shipped);
+        return shipped ? std::unique_ptr<Subject>(std::make_unique<ShippedSubject>()) : std::make_unique<FakeSubject>();
+    }
+
+private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("shipped");
+        QTest::newRow("fake") << false;
+        QTest::newRow("shipped") << true;
+    }
+
+    void aConversationFromFirstToLast()
+    {
+        const auto subject = makeSubject();
+        Guarded<QStringList> events;
+        std::unique_ptr<WebSocketClient> client;
+        subject->onWorker([&] {
+            client = subject->worker().makeClient();
+            client->connect({subject->url(), {}}, [&](const WebSocketEvent &event) {
+                events.with([&](QStringList &all) { all << describe(event); });
+                if (std::holds_alternative<websocket::Binary>(event)) {
+                    client->sendText("last");
+                    client->close(4001, "bye");
+                    client->sendText("too late");
+                }
+            });
+            client->sendText("नमस्ते"); // before the connection stands
+            client->sendBinary(QByteArray(70'000, '\0'));
+            events.with([](const QStringList &all) { QVERIFY(all.isEmpty()); });
+        });
+        // The echo of "last" meets a client that is closing.
+        const QStringList expected = {"connected", "text नमस्ते", "binary 70000", "disconnected 4001 bye"};
+        QTRY_COMPARE((subject->step(), events.copy()), expected);
+        subject->onWorker([&] {
+            client->sendText("after the end");
+            client->close(1000, {});
+        });
+        subject->onWorker([&] { client.reset(); });
+        QCOMPARE(events.copy(), expected);
+    }
+
+    void theHandlerMayDestroyItsClient()
+    {
+        const auto subject = makeSubject();
+        Guarded<QStringList> events;
+        std::unique_ptr<WebSocketClient> client;
+        const auto owned = std::make_shared<QString>(QStringLiteral("of the handler"));
+        subject->onWorker([&] {
+            client = subject->worker().makeClient();
+            client->connect({subject->url(), {}}, [&client, &events, owned](const WebSocketEvent &event) {
+                if (!std::holds_alternative<websocket::Connected>(event))
+                    client.reset();
+                events.with([&](QStringList &all) { all << describe(event) + *owned; });
+            });
+            client->sendText("a");
+            client->sendText("b");
+        });
+        const QStringList expected = {"connected" + *owned, "text a" + *owned};
+        QTRY_COMPARE((subject->step(), events.copy()), expected);
+        subject->onWorker([] {});
+        QCOMPARE(events.copy(), expected);
+    }
+
+    void closingBeforeItStandsCancels()
+    {
+        const auto subject = makeSubject();
+        Guarded<QStringList> events;
+        std::unique_ptr<WebSocketClient> client;
+        subject->onWorker([&] {
+            client = subject->worker().makeClient();
+            client->connect({subject->url(), {}}, [&](const WebSocketEvent &event) {
+                events.with([&](QStringList &all) { all << describe(event); });
+            });
+            client->close(1000, {});
+            events.with([](const QStringList &all) { QVERIFY(all.isEmpty()); });
+        });
+        QTRY_COMPARE((subject->step(), events.copy()), QStringList("cancelled"));
+        subject->onWorker([&] { client.reset(); });
+        QCOMPARE(events.copy(), QStringList("cancelled"));
+    }
+
+    void timersRunInOrderUntilTheyAreDestroyed()
+    {
+        const auto subject = makeSubject();
+        Guarded<QStringList> fired;
+        std::vector<std::unique_ptr<Timer>> timers(3);
+        subject->onWorker([&] {
+            const auto note = [&](const QString &name) { fired.with([&](QStringList &all) { all << name; }); };
+            timers[0] = subject->worker().after(20ms, [&, note] {
+                timers.clear(); // itself, and one that has not fired
+                note(QStringLiteral("second"));
+                subject->worker().post([note] { note(QStringLiteral("posted")); });
+            });
+            timers[1] = subject->worker().after(1ms, [note] { note(QStringLiteral("first")); });
+            timers[2] = subject->worker().after(25ms, [note] { note(QStringLiteral("never")); });
+        });
+        const QStringList expected = {"first", "second", "posted"};
+        QTRY_COMPARE((subject->step(), fired.copy()), expected);
+        Guarded<bool> later = Guarded<bool>(false);
+        std::unique_ptr<Timer> last;
+        subject->onWorker([&] { last = subject->worker().after(10ms, [&] { later.set(true); }); });
+        QTRY_VERIFY((subject->step(), later.copy()));
+        QCOMPARE(fired.copy(), expected);
+    }
+};
+
+/// What only the shipped worker has: a wire.
+class TestBeastSocketWorker : public QObject {
+    Q_OBJECT
+
+    /// Connects, and compares all events with `expected` once that many are there.
+    static void play(const LocalServer::Script &script, const QStringList &expected,
+                     std::chrono::milliseconds timeout = 20s)
+    {
+        const LocalServer server(script);
+        play(QUrl(QStringLiteral("ws://127.0.0.1:%1/a/b?c=%20d").arg(server.port())), expected, timeout);
+    }
+
+    static void play(const QUrl &url, const QStringList &expected, std::chrono::milliseconds timeout = 20s)
+    {
+        BeastSocketWorker worker;
+        Guarded<QStringList> events;
+        std::unique_ptr<WebSocketClient> client;
+        worker.post([&] {
+            client = worker.makeClient();
+            client->connect({url, {{"x-ODD-case", "1"}}, timeout}, [&](const WebSocketEvent &event) {
+                events.with([&](QStringList &all) { all << describe(event); });
+            });
+        });
+        QTRY_COMPARE(events.copy(), expected);
+        std::atomic<bool> gone = false;
+        worker.post([&] {
+            client.reset();
+            gone = true;
+        });
+        QTRY_VERIFY(gone);
+        QCOMPARE(events.copy(), expected);
+    }
+
+private slots:
+    void whatTheServerSendsBecomesEvents_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("events");
+        const QByteArray indic = "नमस्ते";
+        QByteArray pieces;
+        for (qsizetype i = 0; i < indic.size(); ++i) {
+            pieces += frame(i == 0 ? TextFrame : Continuation, indic.mid(i, 1), i + 1 == indic.size());
+            if (i == 4)
+                pieces += frame(PingFrame, "p");
+        }
+        const auto row = [](const char *name, const QByteArray &bytes, const QString &event) {
+            QTest::newRow(name) << bytes + closeFrame(1008, "bye")
+                                << (event.startsWith(QLatin1String("error"))
+                                        ? QStringList{event}
+                                        : QStringList{event, QStringLiteral("disconnected 1008 bye")});
+        };
+        row("text", frame(TextFrame, indic), "text नमस्ते");
+        row("empty text", frame(TextFrame, {}), "text ");
+        row("pong", frame(PongFrame, {}), "pong");
+        row("1 MiB", frame(BinaryFrame, QByteArray(1'048'576, 'x')), "binary 1048576");
+        row("more", frame(BinaryFrame, QByteArray(1'048'577, 'x')), "error Protocol 0");
+        row("broken UTF-8", frame(TextFrame, "\xe0\xa4"), "error Protocol 0");
+        row("masked", QByteArray("\x81\x81\x00\x00\x00\x00x", 7), "error Protocol 0");
+        row("reserved bit", frame(TextFrame | 0x40, "x"), "error Protocol 0");
+        row("reserved opcode", frame(5, "x"), "error Protocol 0");
+        row("a piece of nothing", frame(Continuation, "x"), "error Protocol 0");
+        QTest::newRow("cut within a character, with a ping between")
+            << pieces + frame(CloseFrame, {}) << QStringList{"ping", "text नमस्ते", "disconnected 1005 "};
+    }
+    void whatTheServerSendsBecomesEvents()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, events);
+        events.prepend(QStringLiteral("connected"));
+        play(
+            [&](Peer &peer) {
+                upgrade(peer);
+                peer.write(bytes);
+                for (Frame received = readFrame(peer); received.opcode != CloseFrame; received = readFrame(peer)) {
+                    if (received.opcode == -1)
+                        return;
+                }
+            },
+            events);
+    }
+
+    void aLostConnectionSaysHow()
+    {
+        play(
+            [](Peer &peer) {
+                upgrade(peer);
+                peer.write(frame(TextFrame, "complete"));
+                peer.closeForSending();
+                drain(peer);
+            },
+            {"connected", "text complete", "peerClosed"});
+        play(
+            [](Peer &peer) {
+                upgrade(peer);
+                peer.write(frame(TextFrame, "half a message").left(8));
+                peer.reset();
+            },
+            {"connected", "error Io 0"});
+    }
+
+    void anUpgradeThatFailsSaysHow_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("unauthorized") << QByteArray("HTTP/1.1 401 Unauthorized\r\nContent-Length: 4\r\n\r\nnope")
+                                      << "error Refused 401";
+        QTest::newRow("unavailable") << QByteArray("HTTP/1.1 503 Busy\r\n\r\n") << "error Refused 503";
+        QTest::newRow("redirect") << QByteArray("HTTP/1.1 302 Found\r\nLocation: /\r\nContent-Length: 0\r\n\r\n")
+                                  << "error Refused 302";
+        QTest::newRow("another's key") << QByteArray("HTTP/1.1 101 S\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                                     "Sec-WebSocket-Accept: AAAAAAAAAAAAAAAAAAAAAAAAAAA=\r\n\r\n")
+                                       << "error Protocol 0";
+        QTest::newRow("not HTTP") << QByteArray("SSH-2.0-x\r\n\r\n") << "error Protocol 0";
+    }
+    void anUpgradeThatFailsSaysHow()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, event);
+        play(
+            [&](Peer &peer) {
+                peer.readHead();
+                peer.write(answer);
+                peer.closeForSending();
+                drain(peer);
+            },
+            {event});
+    }
+
+    void anAttemptHasALimit()
+    {
+        play([](Peer &peer) { drain(peer); }, {"error Timeout 0"}, 50ms);
+    }
+
+    void urlsThatCannotBeUsed_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("plain to elsewhere") << "ws://service.test/"
+                                            << "error InvalidUrl 0";
+        QTest::newRow("http") << "https://127.0.0.1/"
+                              << "error InvalidUrl 0";
+        QTest::newRow("a user name") << "wss://me:secret@service.test/"
+                                     << "error InvalidUrl 0";
+        QTest::newRow("nobody listens") << "ws://127.0.0.1:1/"
+                                        << "error ConnectionFailed 0";
+        QTest::newRow("no such name") << "wss://nowhere.invalid/"
+                                      << "error HostNotFound 0";
+    }
+    void urlsThatCannotBeUsed()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, event);
+        play(QUrl(url), {event});
+    }
+
+    void theRequestAndTheFramesAreAsTheyShouldBe()
+    {
+        Guarded<QByteArray> head;
+        Guarded<std::vector<Frame>> frames;
+        const LocalServer server([&](Peer &peer) {
+            head.set(upgrade(peer));
+            peer.write(frame(PingFrame, "beat"));
+            for (Frame received = readFrame(peer); received.opcode != -1; received = readFrame(peer))
+                frames.with([&](std::vector<Frame> &all) { all.push_back(received); });
+        });
+        BeastSocketWorker worker;
+        std::unique_ptr<WebSocketClient> client;
+        Guarded<QStringList> events;
+        const QUrl url(QStringLiteral("ws://127.0.0.1:%1/a/b?c=%20d#e").arg(server.port()));
+        worker.post([&] {
+            client = worker.makeClient();
+            client->connect({url, {{"x-ODD-case", "1"}}}, [&](const WebSocketEvent &event) {
+                events.with([&](QStringList &all) { all << describe(event); });
+            });
+            client->sendText(QByteArray(200'000, 'x')); // one frame, however long
+        });
+        QTRY_COMPARE(frames.copy().size(), 2U);
+        for (const Frame &received : frames.copy()) {
+            QVERIFY(received.masked);
+            QVERIFY(received.opcode == PongFrame ? received.payload == "beat" : received.payload.size() == 200'000);
+        }
+        const QByteArray request = head.copy();
+        QVERIFY(request.startsWith("GET /a/b?c=%20d HTTP/1.1\r\n"));
+        QVERIFY(request.contains("Host: 127.0.0.1:" + QByteArray::number(server.port()) + "\r\n"));
+        QVERIFY(request.contains("x-ODD-case: 1\r\n"));
+        QVERIFY(!request.contains("Extensions") && !request.contains("Protocol:") && !request.contains("User-Agent"));
+
+        worker.pathChanged();
+        QTRY_COMPARE(events.copy(), (QStringList{"connected", "ping", "reconnect"}));
+        std::atomic<bool> gone = false;
+        worker.post([&] {
+            client.reset();
+            gone = true;
+        });
+        QTRY_VERIFY(gone);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    TestSocketWorker contract;
+    TestBeastSocketWorker beast;
+    return QTest::qExec(&contract, argc, argv) + QTest::qExec(&beast, argc, argv);
+}
+
+#include "tst_socket_worker.moc"
