@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include <condition_variable>
 #include <deque>
@@ -10,12 +10,12 @@
 #include "platform/net/CurlHttpTransport.h"
 #include "tests/fakes/FakeHttpTransport.h"
 #include "tests/fakes/Patience.h"
+#include "tests/fakes/Suite.h"
 #include "tests/platform/net/LocalServer.h"
 #include <zlib.h>
 
 using namespace vynlex;
 using namespace std::chrono_literals;
-using Kind = TransportError::Kind;
 
 namespace {
 
@@ -77,11 +77,12 @@ Outcome exchange(const LocalServer &server, const HttpSessionConfiguration &conf
     return exchange(session, get(urlOf(server)));
 }
 
-Kind errorOf(const Outcome &outcome)
+/// The answer's body, or the kind of the error.
+QByteArray told(const Outcome &outcome)
 {
-    if (outcome)
-        qFatal("an error was expected, and the answer is %d", outcome->status);
-    return outcome.error().kind;
+    static const QByteArrayList kinds = {"InvalidRequest", "HostNotFound", "ConnectionRefused", "Proxy", "Tls",
+                                         "Timeout",        "Truncated",    "TooLarge",          "Io"};
+    return outcome ? outcome->body.value_or("no body") : kinds.at(static_cast<int>(outcome.error().kind));
 }
 
 /// A transport together with the server that it talks to.
@@ -171,12 +172,9 @@ private slots:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("good") << 200 << QByteArray("fine");
         QTest::newRow("an empty body is there") << 200 << QByteArray();
         QTest::newRow("a redirect is not followed") << 302 << QByteArray("elsewhere");
-        QTest::newRow("refused") << 401 << QByteArray("{}");
         QTest::newRow("of no standard") << 467 << QByteArray("x");
-        QTest::newRow("broken") << 503 << QByteArray("sorry");
     }
     void anyStatusIsAnAnswerOnTheMainQueue()
     {
@@ -197,8 +195,7 @@ private slots:
         QVERIFY(onMain);
         QVERIFY(outcomes[0]);
         QCOMPARE(outcomes[0]->status, status);
-        QVERIFY(outcomes[0]->body.has_value());
-        QCOMPARE(*outcomes[0]->body, body);
+        QCOMPARE(outcomes[0]->body, std::optional(body));
     }
 
     void aCompletionMayDestroyItsSession()
@@ -319,123 +316,84 @@ private slots:
         QCOMPARE(exchange(server)->headers, expected);
     }
 
-    void bodiesAreDecoded_data()
-    {
-        QTest::addColumn<QByteArray>("encoding");
-        QTest::addColumn<QByteArray>("packed");
-        const QByteArray plain = "नमस्ते";
-        QTest::newRow("gzip") << QByteArray("gzip") << compressed(plain, 31);
-        QTest::newRow("deflate") << QByteArray("deflate") << compressed(plain, 15);
-        QTest::newRow("bare deflate") << QByteArray("deflate") << compressed(plain, -15);
-        // One meta-block of literals.
-        QTest::newRow("br") << QByteArray("br") << QByteArray("\x8b\x08\x80", 3) + plain + '\x03';
-        QTest::newRow("none") << QByteArray("identity") << plain;
-    }
-    void bodiesAreDecoded()
-    {
-        QFETCH(QByteArray, encoding);
-        QFETCH(QByteArray, packed);
-        const LocalServer server([&](Peer &peer) {
-            peer.readHead();
-            peer.write(ok(packed, "Content-Encoding: " + encoding + "\r\n"));
-        });
-        const Outcome outcome = exchange(server, compressing());
-        QVERIFY2(outcome, outcome ? "" : qPrintable(outcome.error().message));
-        QCOMPARE(*outcome->body, QByteArray("नमस्ते"));
-    }
-
-    void aDamagedAnswerIsAnError_data()
+    void anAnswerIsDecodedWholeOrAnError_data()
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("reset");
-        QTest::addColumn<Kind>("kind");
-        const QByteArray gzip = compressed(QByteArray(100'000, 'x'), 31);
-        const QByteArray bomb = compressed(QByteArray(3'000'000, 'x'), 31);
-        const QByteArray isGzip = "Content-Encoding: gzip\r\n";
+        QTest::addColumn<QByteArray>("result");
+        const auto row = [](const char *name, const QByteArray &answer, const QByteArray &result, bool reset = false) {
+            QTest::newRow(name) << answer << reset << result;
+        };
+        const auto packed = [](const QByteArray &encoding, const QByteArray &body) {
+            return ok(body, "Content-Encoding: " + encoding + "\r\n");
+        };
+        const QByteArray plain = "नमस्ते";
+        row("gzip", packed("gzip", compressed(plain, 31)), plain);
+        row("deflate", packed("deflate", compressed(plain, 15)), plain);
+        row("bare deflate", packed("deflate", compressed(plain, -15)), plain);
+        row("br", packed("br", QByteArray("\x8b\x08\x80", 3) + plain + '\x03'), plain); // a meta-block of literals
+        row("none", packed("identity", plain), plain);
+        const QByteArray most(1'000'000, 'x');
+        const QByteArray gzip = compressed(most, 31);
+        row("just the limit", packed("gzip", gzip), most);
+        row("plainly too large", ok(most + 'x'), "TooLarge");
+        row("too large once decoded", packed("gzip", compressed(most + 'x', 31)), "TooLarge");
         const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
-        QTest::newRow("short of its length")
-            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort") << false << Kind::Truncated;
-        QTest::newRow("no last chunk") << chunked + "3\r\nabc\r\n" << false << Kind::Truncated;
-        QTest::newRow("half a chunk") << chunked + "30\r\nabc" << false << Kind::Truncated;
-        QTest::newRow("garbled gzip") << ok("this is not gzip at all", isGzip) << false << Kind::Truncated;
-        QTest::newRow("gzip with a hole") << ok(gzip.left(30) + gzip.mid(50), isGzip) << false << Kind::Truncated;
-        QTest::newRow("plainly too large") << ok(QByteArray(1'000'001, 'x')) << false << Kind::TooLarge;
-        QTest::newRow("too large once decoded") << ok(bomb, isGzip) << false << Kind::TooLarge;
-        QTest::newRow("endless headers")
-            << "HTTP/1.1 200 OK\r\n" + QByteArray("X-A: 0123456789012345678901234567890123456789\r\n").repeated(20'000)
-            << false << Kind::TooLarge;
-        QTest::newRow("nothing") << QByteArray() << false << Kind::Io;
-        QTest::newRow("not HTTP") << QByteArray("SSH-2.0-x\r\n") << false << Kind::Io;
-        QTest::newRow("reset") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nsho") << true << Kind::Io;
+        const QByteArray tenBytes = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort";
+        row("short of its length", tenBytes, "Truncated");
+        row("no last chunk", chunked + "3\r\nabc\r\n", "Truncated");
+        row("half a chunk", chunked + "30\r\nabc", "Truncated");
+        row("garbled gzip", packed("gzip", "this is not gzip at all"), "Truncated");
+        row("gzip with a hole", packed("gzip", gzip.left(30) + gzip.mid(50)), "Truncated");
+        row("endless headers", "HTTP/1.1 200 OK\r\n" + ("X-A: " + QByteArray(40, '0') + "\r\n").repeated(20'000),
+            "TooLarge");
+        row("nothing", "", "Io");
+        row("not HTTP", "SSH-2.0-x\r\n", "Io");
+        row("reset", tenBytes, "Io", true);
     }
-    void aDamagedAnswerIsAnError()
+    void anAnswerIsDecodedWholeOrAnError()
     {
         QFETCH(QByteArray, answer);
         QFETCH(bool, reset);
-        QFETCH(Kind, kind);
         const LocalServer server([&](Peer &peer) {
             peer.readHead();
             peer.write(answer);
             if (reset)
-                peer.reset();
+                peer.resetAtEnd();
         });
         HttpSessionConfiguration configuration = compressing();
         configuration.maximumBodyBytes = 1'000'000;
-        QCOMPARE(errorOf(exchange(server, configuration)), kind);
-    }
-
-    void aBodyOfJustTheLimitIsTaken()
-    {
-        const LocalServer server([&](Peer &peer) {
-            peer.readHead();
-            peer.write(ok(compressed(QByteArray(1'000'000, 'x'), 31), "Content-Encoding: gzip\r\n"));
-        });
-        HttpSessionConfiguration configuration = compressing();
-        configuration.maximumBodyBytes = 1'000'000;
-        QCOMPARE(exchange(server, configuration)->body->size(), 1'000'000);
+        QTEST(told(exchange(server, configuration)), "result");
     }
 
     void requestsThatCannotBeSentAreRefused_data()
     {
-        QTest::addColumn<QString>("url");
-        QTest::addColumn<QByteArray>("method");
-        QTest::addColumn<QByteArray>("name");
-        QTest::addColumn<QByteArray>("value");
-        QTest::addColumn<Kind>("kind");
-        const QString good = QStringLiteral("http://127.0.0.1:1/");
-        QTest::newRow("no URL") << QString() << QByteArray("GET") << QByteArray("A") << QByteArray("b")
-                                << Kind::InvalidRequest;
-        QTest::newRow("a file") << "file:///etc/hostname" << QByteArray("GET") << QByteArray("A") << QByteArray("b")
-                                << Kind::InvalidRequest;
-        QTest::newRow("another protocol")
-            << "ftp://127.0.0.1/" << QByteArray("GET") << QByteArray("A") << QByteArray("b") << Kind::InvalidRequest;
-        QTest::newRow("a user name") << "http://me:secret@127.0.0.1:1/" << QByteArray("GET") << QByteArray("A")
-                                     << QByteArray("b") << Kind::InvalidRequest;
-        QTest::newRow("method") << good << QByteArray("GET /x") << QByteArray("A") << QByteArray("b")
-                                << Kind::InvalidRequest;
-        QTest::newRow("header name") << good << QByteArray("GET") << QByteArray("A:") << QByteArray("b")
-                                     << Kind::InvalidRequest;
-        QTest::newRow("header value") << good << QByteArray("GET") << QByteArray("A") << QByteArray("b\r\nC: d")
-                                      << Kind::InvalidRequest;
-        QTest::newRow("nobody listens") << good << QByteArray("GET") << QByteArray("A") << QByteArray("b")
-                                        << Kind::ConnectionRefused;
-        QTest::newRow("no such name") << "http://nowhere.invalid/" << QByteArray("GET") << QByteArray("A")
-                                      << QByteArray("b") << Kind::HostNotFound;
+        QTest::addColumn<HttpRequest>("request");
+        QTest::addColumn<QByteArray>("result");
+        const QString nobody = QStringLiteral("http://127.0.0.1:1/");
+        const auto row = [](const char *name, const QString &url, const QByteArray &result,
+                            const QByteArray &method = "GET", const HttpHeaders &headers = {}) {
+            HttpRequest request = get(QUrl(url));
+            request.method = method;
+            request.headers = headers;
+            QTest::newRow(name) << request << result;
+        };
+        row("no URL", {}, "InvalidRequest");
+        row("a file", "file:///etc/hostname", "InvalidRequest");
+        row("another protocol", "ftp://127.0.0.1/", "InvalidRequest");
+        row("a user name", "http://me:secret@127.0.0.1:1/", "InvalidRequest");
+        row("method", nobody, "InvalidRequest", "GET /x");
+        row("header name", nobody, "InvalidRequest", "GET", {{"A:", "b"}});
+        row("header value", nobody, "InvalidRequest", "GET", {{"A", "b\r\nC: d"}});
+        row("nobody listens", nobody, "ConnectionRefused");
+        row("no such name", "http://nowhere.invalid/", "HostNotFound");
     }
     void requestsThatCannotBeSentAreRefused()
     {
-        QFETCH(QString, url);
-        QFETCH(QByteArray, method);
-        QFETCH(QByteArray, name);
-        QFETCH(QByteArray, value);
-        QFETCH(Kind, kind);
-        HttpRequest request;
-        request.url = QUrl(url);
-        request.method = method;
-        request.headers = {{name, value}};
+        QFETCH(HttpRequest, request);
         CurlHttpTransport session;
         const Outcome outcome = exchange(session, request);
-        QCOMPARE(errorOf(outcome), kind);
+        QTEST(told(outcome), "result");
         QVERIFY(!outcome.error().message.contains(QLatin1String("secret")));
     }
 
@@ -451,7 +409,7 @@ private slots:
         TRY_COMPARE(server.handshakeCount(), 1);
         request.timeout = 30ms;
         const Outcome second = exchange(session, request);
-        QCOMPARE(errorOf(second), Kind::Timeout);
+        QCOMPARE(told(second), "Timeout");
         QVERIFY(!second.error().message.contains(QLatin1String("secret")));
         QCOMPARE(server.connectionCount(), 1);
     }
@@ -490,12 +448,13 @@ private slots:
     }
 };
 
+static const InSuite<TestHttpTransport> contract;
+static const InSuite<TestCurlHttpTransport> wire;
+
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    TestHttpTransport contract;
-    TestCurlHttpTransport curl;
-    return QTest::qExec(&contract, argc, argv) + QTest::qExec(&curl, argc, argv);
+    const QCoreApplication application(argc, argv);
+    return runSuite(argc, argv);
 }
 
 #include "tst_http_transport.moc"

@@ -1,9 +1,12 @@
-#include <QtTest>
+#include <QTest>
+
+#include <atomic>
 
 #include "platform/dispatch/Guarded.h"
 #include "platform/net/BeastSocketWorker.h"
 #include "tests/fakes/FakeSocketWorker.h"
 #include "tests/fakes/Patience.h"
+#include "tests/fakes/Suite.h"
 #include "tests/platform/net/Frames.h"
 
 using namespace vynlex;
@@ -75,6 +78,39 @@ public:
     }
 };
 
+/// A client and what it has been told. It goes on its worker, also when a check fails.
+struct Client {
+    explicit Client(Subject &owner)
+        : subject(owner)
+    {
+    }
+    ~Client()
+    {
+        subject.onWorker([this] { socket.reset(); });
+    }
+
+    /// On the worker.
+    void connect(WebSocketRequest request, std::function<void(const WebSocketEvent &)> andThen = {})
+    {
+        socket = subject.worker().makeClient();
+        socket->connect(std::move(request), [this, andThen = std::move(andThen)](const WebSocketEvent &event) {
+            if (andThen)
+                andThen(event);
+            events.with([&](QStringList &all) { all << describe(event); });
+        });
+        events.with([](const QStringList &all) { QVERIFY(all.isEmpty()); });
+    }
+    QStringList heard()
+    {
+        subject.step();
+        return events.copy();
+    }
+
+    Subject &subject;
+    std::unique_ptr<WebSocketClient> socket;
+    Guarded<QStringList> events;
+};
+
 class FakeSubject final : public Subject {
 public:
     SocketWorker &worker() override { return m_worker; }
@@ -104,11 +140,17 @@ private:
 
 class ShippedSubject final : public Subject {
 public:
-    SocketWorker &worker() override { return m_worker; }
-    QUrl url() const override { return QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(m_server.port())); }
+    explicit ShippedSubject(const LocalServer::Script &script = echo)
+        : m_server(script)
+    {
+    }
+
+    BeastSocketWorker &worker() override { return m_worker; }
+    QUrl url() const override { return QUrl(QStringLiteral("ws://127.0.0.1:%1/a/b?c=%20d#e").arg(m_server.port())); }
+    [[nodiscard]] quint16 port() const { return m_server.port(); }
 
 private:
-    LocalServer m_server{echo};
+    LocalServer m_server;
     BeastSocketWorker m_worker;
 };
 
@@ -134,71 +176,60 @@ private slots:
     void aConversationFromFirstToLast()
     {
         const auto subject = makeSubject();
-        Guarded<QStringList> events;
-        std::unique_ptr<WebSocketClient> client;
+        Client client(*subject);
         subject->onWorker([&] {
-            client = subject->worker().makeClient();
-            client->connect({subject->url(), {}}, [&](const WebSocketEvent &event) {
-                events.with([&](QStringList &all) { all << describe(event); });
+            client.connect({subject->url(), {}}, [&](const WebSocketEvent &event) {
                 if (std::holds_alternative<websocket::Binary>(event)) {
-                    client->sendText("last");
-                    client->close(4001, "bye");
-                    client->sendText("too late");
+                    client.socket->sendText("last");
+                    client.socket->close(4001, "bye");
+                    client.socket->sendText("too late");
                 }
             });
-            client->sendText("नमस्ते"); // before the connection stands
-            client->sendBinary(QByteArray(70'000, '\0'));
-            client->sendText("echoed to a client that is closing");
-            events.with([](const QStringList &all) { QVERIFY(all.isEmpty()); });
+            client.socket->sendText("नमस्ते"); // before the connection stands
+            client.socket->sendBinary(QByteArray(70'000, '\0'));
+            client.socket->sendText("echoed to a client that is closing");
         });
         const QStringList expected = {"connected", "text नमस्ते", "binary 70000", "disconnected 4001 bye"};
-        TRY_COMPARE((subject->step(), events.copy()), expected);
+        TRY_COMPARE(client.heard(), expected);
         subject->onWorker([&] {
-            client->sendText("after the end");
-            client->close(1000, {});
+            client.socket->sendText("after the end");
+            client.socket->close(1000, {});
         });
-        subject->onWorker([&] { client.reset(); });
-        QCOMPARE(events.copy(), expected);
+        subject->onWorker([&] { client.socket.reset(); });
+        QCOMPARE(client.heard(), expected);
     }
 
     void theHandlerMayDestroyItsClient()
     {
         const auto subject = makeSubject();
-        Guarded<QStringList> events;
-        std::unique_ptr<WebSocketClient> client;
-        const auto owned = std::make_shared<QString>(QStringLiteral("of the handler"));
+        Client client(*subject);
         subject->onWorker([&] {
-            client = subject->worker().makeClient();
-            client->connect({subject->url(), {}}, [&client, &events, owned](const WebSocketEvent &event) {
+            const auto owned = std::make_shared<QString>(QStringLiteral("of the handler"));
+            client.connect({subject->url(), {}}, [&client, owned](const WebSocketEvent &event) {
                 if (!std::holds_alternative<websocket::Connected>(event))
-                    client.reset();
-                events.with([&](QStringList &all) { all << describe(event) + *owned; });
+                    client.socket.reset();
+                QCOMPARE(*owned, QStringLiteral("of the handler"));
             });
-            client->sendText("a");
-            client->sendText("b");
+            client.socket->sendText("a");
+            client.socket->sendText("b");
         });
-        const QStringList expected = {"connected" + *owned, "text a" + *owned};
-        TRY_COMPARE((subject->step(), events.copy()), expected);
+        const QStringList expected = {"connected", "text a"};
+        TRY_COMPARE(client.heard(), expected);
         subject->onWorker([] {});
-        QCOMPARE(events.copy(), expected);
+        QCOMPARE(client.heard(), expected);
     }
 
     void closingBeforeItStandsCancels()
     {
         const auto subject = makeSubject();
-        Guarded<QStringList> events;
-        std::unique_ptr<WebSocketClient> client;
+        Client client(*subject);
         subject->onWorker([&] {
-            client = subject->worker().makeClient();
-            client->connect({subject->url(), {}}, [&](const WebSocketEvent &event) {
-                events.with([&](QStringList &all) { all << describe(event); });
-            });
-            client->close(1000, {});
-            events.with([](const QStringList &all) { QVERIFY(all.isEmpty()); });
+            client.connect({subject->url(), {}});
+            client.socket->close(1000, {});
         });
-        TRY_COMPARE((subject->step(), events.copy()), QStringList("cancelled"));
-        subject->onWorker([&] { client.reset(); });
-        QCOMPARE(events.copy(), QStringList("cancelled"));
+        TRY_COMPARE(client.heard(), QStringList("cancelled"));
+        subject->onWorker([&] { client.socket.reset(); });
+        QCOMPARE(client.heard(), QStringList("cancelled"));
     }
 
     void timersRunInOrderUntilTheyAreDestroyed()
@@ -218,10 +249,10 @@ private slots:
         });
         const QStringList expected = {"first", "second", "posted"};
         TRY_COMPARE((subject->step(), fired.copy()), expected);
-        Guarded<bool> later = Guarded<bool>(false);
+        std::atomic<bool> later = false;
         std::unique_ptr<Timer> last;
-        subject->onWorker([&] { last = subject->worker().after(10ms, [&] { later.set(true); }); });
-        TRY_VERIFY((subject->step(), later.copy()));
+        subject->onWorker([&] { last = subject->worker().after(10ms, [&] { later = true; }); });
+        TRY_VERIFY((subject->step(), later.load()));
         QCOMPARE(fired.copy(), expected);
     }
 };
@@ -232,31 +263,14 @@ class TestBeastSocketWorker : public QObject {
 
     /// Connects, and compares all events with `expected` once that many are there.
     static void play(const LocalServer::Script &script, const QStringList &expected,
-                     std::chrono::milliseconds timeout = 60s)
+                     std::chrono::milliseconds timeout = 60s, const QUrl &url = {})
     {
-        const LocalServer server(script);
-        play(QUrl(QStringLiteral("ws://127.0.0.1:%1/a/b?c=%20d").arg(server.port())), expected, timeout);
-    }
-
-    static void play(const QUrl &url, const QStringList &expected, std::chrono::milliseconds timeout = 60s)
-    {
-        BeastSocketWorker worker;
-        Guarded<QStringList> events;
-        std::unique_ptr<WebSocketClient> client;
-        worker.post([&] {
-            client = worker.makeClient();
-            client->connect({url, {{"x-ODD-case", "1"}}, timeout}, [&](const WebSocketEvent &event) {
-                events.with([&](QStringList &all) { all << describe(event); });
-            });
-        });
-        TRY_COMPARE(events.copy(), expected);
-        std::atomic<bool> gone = false;
-        worker.post([&] {
-            client.reset();
-            gone = true;
-        });
-        TRY_VERIFY(gone);
-        QCOMPARE(events.copy(), expected);
+        ShippedSubject subject(script);
+        Client client(subject);
+        subject.onWorker([&] { client.connect({url.isEmpty() ? subject.url() : url, {}, timeout}); });
+        TRY_COMPARE(client.heard(), expected);
+        subject.onWorker([&] { client.socket.reset(); });
+        QCOMPARE(client.heard(), expected);
     }
 
 private slots:
@@ -321,7 +335,7 @@ private slots:
             [](Peer &peer) {
                 upgrade(peer);
                 peer.write(frame(TextFrame, "half a message").left(8));
-                peer.reset();
+                peer.resetAtEnd();
             },
             {"connected", "error Io 0"});
     }
@@ -363,44 +377,36 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("event");
-        QTest::newRow("plain to elsewhere") << "ws://service.test/"
-                                            << "error InvalidUrl 0";
-        QTest::newRow("http") << "https://127.0.0.1/"
-                              << "error InvalidUrl 0";
-        QTest::newRow("a user name") << "wss://me:secret@service.test/"
-                                     << "error InvalidUrl 0";
-        QTest::newRow("nobody listens") << "ws://127.0.0.1:1/"
-                                        << "error ConnectionFailed 0";
-        QTest::newRow("no such name") << "wss://nowhere.invalid/"
-                                      << "error HostNotFound 0";
+        const auto row = [](const char *name, const QString &url, const QString &event) {
+            QTest::newRow(name) << url << event;
+        };
+        row("plain to elsewhere", "ws://service.test/", "error InvalidUrl 0");
+        row("http", "https://127.0.0.1/", "error InvalidUrl 0");
+        row("a user name", "wss://me:secret@service.test/", "error InvalidUrl 0");
+        row("nobody listens", "ws://127.0.0.1:1/", "error ConnectionFailed 0");
+        row("no such name", "wss://nowhere.invalid/", "error HostNotFound 0");
     }
     void urlsThatCannotBeUsed()
     {
         QFETCH(QString, url);
         QFETCH(QString, event);
-        play(QUrl(url), {event});
+        play(echo, {event}, 60s, QUrl(url));
     }
 
     void theRequestAndTheFramesAreAsTheyShouldBe()
     {
         Guarded<QByteArray> head;
         Guarded<std::vector<Frame>> frames;
-        const LocalServer server([&](Peer &peer) {
+        ShippedSubject subject([&](Peer &peer) {
             head.set(upgrade(peer));
             peer.write(frame(PingFrame, "beat"));
             for (Frame received = readFrame(peer); received.opcode != -1; received = readFrame(peer))
                 frames.with([&](std::vector<Frame> &all) { all.push_back(received); });
         });
-        BeastSocketWorker worker;
-        std::unique_ptr<WebSocketClient> client;
-        Guarded<QStringList> events;
-        const QUrl url(QStringLiteral("ws://127.0.0.1:%1/a/b?c=%20d#e").arg(server.port()));
-        worker.post([&] {
-            client = worker.makeClient();
-            client->connect({url, {{"x-ODD-case", "1"}}}, [&](const WebSocketEvent &event) {
-                events.with([&](QStringList &all) { all << describe(event); });
-            });
-            client->sendText(QByteArray(200'000, 'x')); // one frame, however long
+        Client client(subject);
+        subject.onWorker([&] {
+            client.connect({subject.url(), {{"x-ODD-case", "1"}}});
+            client.socket->sendText(QByteArray(200'000, 'x')); // one frame, however long
         });
         TRY_COMPARE(frames.copy().size(), 2U);
         for (const Frame &received : frames.copy()) {
@@ -409,27 +415,16 @@ private slots:
         }
         const QByteArray request = head.copy();
         QVERIFY(request.startsWith("GET /a/b?c=%20d HTTP/1.1\r\n"));
-        QVERIFY(request.contains("Host: 127.0.0.1:" + QByteArray::number(server.port()) + "\r\n"));
+        QVERIFY(request.contains("Host: 127.0.0.1:" + QByteArray::number(subject.port()) + "\r\n"));
         QVERIFY(request.contains("x-ODD-case: 1\r\n"));
         QVERIFY(!request.contains("Extensions") && !request.contains("Protocol:") && !request.contains("User-Agent"));
 
-        worker.pathChanged();
-        TRY_COMPARE(events.copy(), (QStringList{"connected", "ping", "reconnect"}));
-        std::atomic<bool> gone = false;
-        worker.post([&] {
-            client.reset();
-            gone = true;
-        });
-        TRY_VERIFY(gone);
+        subject.worker().pathChanged();
+        TRY_COMPARE(client.heard(), (QStringList{"connected", "ping", "reconnect"}));
     }
 };
 
-int main(int argc, char **argv)
-{
-    QCoreApplication application(argc, argv);
-    TestSocketWorker contract;
-    TestBeastSocketWorker beast;
-    return QTest::qExec(&contract, argc, argv) + QTest::qExec(&beast, argc, argv);
-}
+static const InSuite<TestSocketWorker> contract;
+static const InSuite<TestBeastSocketWorker> wire;
 
 #include "tst_socket_worker.moc"
