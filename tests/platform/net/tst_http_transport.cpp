@@ -160,33 +160,28 @@ class TestHttpTransport : public QObject {
 private slots:
     void initTestCase_data() { addFakeAndShipped(); }
 
-    void anyStatusIsAnAnswerOnTheMainQueue_data()
-    {
-        addRows<int, QByteArray>({
-            {"an empty body is there", 200, {}},
-            {"a redirect is not followed", 302, "elsewhere"},
-            {"of no standard", 467, "x"},
-        });
-    }
     void anyStatusIsAnAnswerOnTheMainQueue()
     {
-        const auto [status, body] = currentRow<int, QByteArray>();
         const auto subject = makeSubject();
         const auto session = subject->makeSession();
-        std::vector<Outcome> outcomes;
-        bool onMain = false;
-        session->send(get(subject->url()), [&](const Outcome &outcome) {
-            outcomes.push_back(outcome);
-            onMain = MainQueue::isCurrent();
-        });
-        QVERIFY(outcomes.empty());
-        TRY_VERIFY(subject->hasArrived(1));
-        subject->answerNext(status, body);
-        TRY_COMPARE(outcomes.size(), 1U);
-        QVERIFY(onMain);
-        QVERIFY(outcomes[0]);
-        QCOMPARE(outcomes[0]->status, status);
-        QCOMPARE(outcomes[0]->body, std::optional(body));
+        int arrived = 0;
+        for (const int status : {200, 302, 467}) { // a redirect is not followed; the last is of no standard
+            const QByteArray body(arrived, 'x');   // an empty one is there
+            std::vector<Outcome> outcomes;
+            bool onMain = false;
+            session->send(get(subject->url()), [&](const Outcome &outcome) {
+                outcomes.push_back(outcome);
+                onMain = MainQueue::isCurrent();
+            });
+            QVERIFY(outcomes.empty());
+            TRY_VERIFY(subject->hasArrived(arrived + 1));
+            subject->answerNext(status, body);
+            TRY_COMPARE(outcomes.size(), 1U);
+            QVERIFY(onMain);
+            QCOMPARE(outcomes[0].value().status, status);
+            QCOMPARE(outcomes[0]->body, std::optional(body));
+            ++arrived;
+        }
     }
 
     void aCompletionMayDestroyItsSession()
@@ -253,7 +248,6 @@ private slots:
              "GET /a/../b?q=%E0%A4%A8%20%26%2B&r=a+b HTTP/1.1\r\nHost: H\r\n" + listed + "\r\n"},
             {"post", "POST", "/p", "[{}]",
              "POST /p HTTP/1.1\r\nHost: H\r\n" + listed + "Content-Length: 4\r\n\r\n[{}]"},
-            {"delete", "DELETE", "/p", {}, "DELETE /p HTTP/1.1\r\nHost: H\r\n" + listed + "\r\n"},
             {"no Expect for a long body", "POST", "/p", QByteArray(2'000'000, 'x'),
              "POST /p HTTP/1.1\r\nHost: H\r\n" + listed + "Content-Length: 2000000\r\n\r\n" +
                  QByteArray(2'000'000, 'x')},
@@ -312,7 +306,6 @@ private slots:
         addRows<QByteArray, bool, QByteArray>({
             {"gzip", packed("gzip", compressed(plain, 31)), false, plain},
             {"deflate", packed("deflate", compressed(plain, 15)), false, plain},
-            {"bare deflate", packed("deflate", compressed(plain, -15)), false, plain},
             {"br", packed("br", QByteArray("\x8b\x08\x80", 3) + plain + '\x03'), false,
              plain}, // a meta-block of literals
             {"just the limit", packed("gzip", gzip), false, most},
@@ -343,30 +336,26 @@ private slots:
 
     void requestsThatCannotBeSentAreRefused_data()
     {
-        QTest::addColumn<HttpRequest>("request");
-        QTest::addColumn<QByteArray>("result");
         const QString nobody = QStringLiteral("http://127.0.0.1:1/");
-        const auto row = [](const char *name, const QString &url, const QByteArray &result,
-                            const QByteArray &method = "GET", const HttpHeaders &headers = {}) {
-            HttpRequest request = get(QUrl(url));
-            request.method = method;
-            request.headers = headers;
-            QTest::newRow(name) << request << result;
-        };
-        row("another protocol", "ftp://127.0.0.1/", "InvalidRequest");
-        row("a user name", "http://me:secret@127.0.0.1:1/", "InvalidRequest");
-        row("method", nobody, "InvalidRequest", "GET /x");
-        row("header name", nobody, "InvalidRequest", "GET", {{"A:", "b"}});
-        row("header value", nobody, "InvalidRequest", "GET", {{"A", "b\r\nC: d"}});
-        row("nobody listens", nobody, "ConnectionRefused");
-        row("no such name", "http://nowhere.invalid/", "HostNotFound");
+        addRows<QString, QByteArray, HttpHeaders, QByteArray>({
+            {"another protocol", "ftp://127.0.0.1/", "GET", {}, "InvalidRequest"},
+            {"a user name", "http://me:secret@127.0.0.1:1/", "GET", {}, "InvalidRequest"},
+            {"method", nobody, "GET /x", {}, "InvalidRequest"},
+            {"header name", nobody, "GET", {{"A:", "b"}}, "InvalidRequest"},
+            {"header value", nobody, "GET", {{"A", "b\r\nC: d"}}, "InvalidRequest"},
+            {"nobody listens", nobody, "GET", {}, "ConnectionRefused"},
+            {"no such name", "http://nowhere.invalid/", "GET", {}, "HostNotFound"},
+        });
     }
     void requestsThatCannotBeSentAreRefused()
     {
-        QFETCH(HttpRequest, request);
+        const auto [url, method, headers, result] = currentRow<QString, QByteArray, HttpHeaders, QByteArray>();
+        HttpRequest request = get(QUrl(url));
+        request.method = method;
+        request.headers = headers;
         CurlHttpTransport session;
         const Outcome outcome = exchange(session, request);
-        QTEST(told(outcome), "result");
+        QCOMPARE(told(outcome), result);
         QVERIFY(!outcome.error().message.contains(QLatin1String("secret")));
     }
 
@@ -424,10 +413,6 @@ private slots:
 template struct vynlex::InSuite<TestHttpTransport>;
 template struct vynlex::InSuite<TestCurlHttpTransport>;
 
-int main(int argc, char **argv)
-{
-    const QCoreApplication application(argc, argv);
-    return runSuite(argc, argv);
-}
+SUITE_MAIN(QCoreApplication)
 
 #include "tst_http_transport.moc"

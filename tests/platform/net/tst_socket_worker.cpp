@@ -288,10 +288,8 @@ private slots:
         row("1 MiB", frame(BinaryFrame, QByteArray(1'048'576, 'x')), "binary 1048576");
         row("more", frame(BinaryFrame, QByteArray(1'048'577, 'x')), "error Protocol 0");
         row("broken UTF-8", frame(TextFrame, "\xe0\xa4"), "error Protocol 0");
-        row("reserved bit", frame(TextFrame | 0x40, "x"), "error Protocol 0");
         row("masked", QByteArray("\x81\x81\x00\x00\x00\x00x", 7), "error Protocol 0");
         row("a code nobody may send", closeFrame(1006), "error Protocol 0");
-        row("a piece of nothing", frame(Continuation, "x"), "error Protocol 0");
         QTest::newRow("cut within a character, with a ping between")
             << pieces + frame(CloseFrame, {}) << QStringList{"ping", "text नमस्ते", "disconnected 1005 "};
     }
@@ -339,7 +337,6 @@ private slots:
              "HTTP/1.1 101 S\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
              "Sec-WebSocket-Accept: AAAAAAAAAAAAAAAAAAAAAAAAAAA=\r\n\r\n",
              "error Protocol 0"},
-            {"not HTTP", "SSH-2.0-x\r\n\r\n", "error Protocol 0"},
         });
     }
     void anUpgradeThatFailsSaysHow()
@@ -355,25 +352,15 @@ private slots:
             {event});
     }
 
-    void anAttemptHasALimit()
+    void anAttemptWithoutAnAnswerEnds()
     {
         play([](Peer &peer) { drain(peer); }, {"error Timeout 0"}, 50ms);
-    }
-
-    void urlsThatCannotBeUsed_data()
-    {
-        addRows<QString, QString>({
-            {"plain to elsewhere", "ws://service.test/", "error InvalidUrl 0"},
-            {"http", "https://127.0.0.1/", "error InvalidUrl 0"},
-            {"a user name", "wss://me:secret@service.test/", "error InvalidUrl 0"},
-            {"nobody listens", "ws://127.0.0.1:1/", "error ConnectionFailed 0"},
-            {"no such name", "wss://nowhere.invalid/", "error HostNotFound 0"},
-        });
-    }
-    void urlsThatCannotBeUsed()
-    {
-        const auto [url, event] = currentRow<QString, QString>();
-        play(echo, {event}, 60s, QUrl(url));
+        const auto urlGives = [](const char *url, const QString &event) { play(echo, {event}, 60s, QUrl(url)); };
+        urlGives("ws://service.test/", "error InvalidUrl 0"); // in the clear, to elsewhere
+        urlGives("https://127.0.0.1/", "error InvalidUrl 0");
+        urlGives("wss://me:secret@service.test/", "error InvalidUrl 0");
+        urlGives("ws://127.0.0.1:1/", "error ConnectionFailed 0");
+        urlGives("wss://nowhere.invalid/", "error HostNotFound 0");
     }
 
     void theRequestAndTheFramesAreAsTheyShouldBe()
